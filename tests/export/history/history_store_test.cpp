@@ -1,25 +1,26 @@
-// The history store on real files: runs and their attempts, the lookups,
-// statuses over attempts that disagree, failing streaks, what --keep drops
-// and gives back, the schema-1 files of earlier versions, files that are
-// no history, and readers that see one state beside a writer.
+// The history store, the same cases on a file (SQLite) and on a server
+// (PostgreSQL): runs, their parts and attempts, the lookups, listings by
+// branch and part, statuses over attempts that disagree, failing streaks,
+// projects, what --keep drops, copying either way, writers at once,
+// histories that are refused, and readers that see one state beside a
+// writer. Then what only a file has (schema 1 of earlier versions, WAL)
+// and only a server has (one that cannot be reached).
 #include "tests/export/history/history_test_files.h"
 
+#include "export/history/history_copy.h"
 #include "tests/export/history/schema1.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <thread>
 
 namespace {
 
-using HistoryStoreTest = HistoryFileTest;
+constexpr uint8_t bit(ObjectStatus s) { return static_cast<uint8_t>(1 << s); }
 
-std::vector<int64_t> ids(const std::vector<RunInfo>& runs) {
-  std::vector<int64_t> result;
-  for (const RunInfo& r : runs) result.push_back(r.id);
-  return result;
-}
-
-TEST_F(HistoryStoreTest, AKeyMakesAttemptsOfOneRunAndEqualBytesNeverMerge) {
+TEST_P(HistoryStoreTest, AKeyMakesAttemptsOfOneRunAndEqualBytesNeverMerge) {
   auto store = open(HistoryWrite);
   const struct {
     const char* key;
@@ -36,8 +37,7 @@ TEST_F(HistoryStoreTest, AKeyMakesAttemptsOfOneRunAndEqualBytesNeverMerge) {
     EXPECT_EQ(recorded.run, r.recorded.run) << r.key << " " << r.content;
     EXPECT_EQ(recorded.attempt, r.recorded.attempt) << r.key << " " << r.content;
   }
-  std::vector<RunInfo> runs;
-  ASSERT_TRUE(store->runsBefore(0, 0, &runs)) << store->error();
+  const std::vector<RunInfo> runs = allRuns(*store);
   EXPECT_EQ(ids(runs), (std::vector<int64_t>{1, 2, 3, 4}));
   EXPECT_EQ(runs[1].attempts, 3);
   EXPECT_EQ(runs[1].label, "label c4");  // the run shows its last attempt
@@ -65,7 +65,7 @@ TEST_F(HistoryStoreTest, AKeyMakesAttemptsOfOneRunAndEqualBytesNeverMerge) {
   }
 }
 
-TEST_F(HistoryStoreTest, AnAttemptsObjectsComeInReportOrderWithTheirResults) {
+TEST_P(HistoryStoreTest, AnAttemptsObjectsComeInReportOrderWithTheirResults) {
   auto store = open(HistoryWrite);
   record(*store, run("r1", {object("a", StatusPassed), object("b", StatusFailed, "x == 1\t(failed 1 of 3 executions)"),
                             object("c", StatusNotExecuted)}));
@@ -84,7 +84,7 @@ TEST_F(HistoryStoreTest, AnAttemptsObjectsComeInReportOrderWithTheirResults) {
   };
   for (const auto& c : cases) {
     std::vector<RunObject> objects;
-    ASSERT_TRUE(store->runObjects(c.run, &objects)) << store->error();
+    ASSERT_TRUE(store->runObjects(c.run, "report", &objects)) << store->error();
     ASSERT_EQ(objects.size(), c.objects.size()) << "run " << c.run;
     for (size_t i = 0; i < objects.size(); ++i) {
       EXPECT_EQ(objects[i].key, c.objects[i].key) << "run " << c.run << " object " << i;
@@ -94,19 +94,19 @@ TEST_F(HistoryStoreTest, AnAttemptsObjectsComeInReportOrderWithTheirResults) {
     }
   }
   std::vector<RunObject> none;
-  EXPECT_FALSE(store->runObjects(3, &none));
+  EXPECT_FALSE(store->runObjects(3, "report", &none));
   EXPECT_EQ(store->error(), "no run 3");
   EXPECT_EQ(count("objects"), 4);
   EXPECT_EQ(count("results"), 3);  // only what did not pass
 }
 
-constexpr uint8_t bit(ObjectStatus s) { return static_cast<uint8_t>(1 << s); }
-
-TEST_F(HistoryStoreTest, StatusesShowTheLastAttemptAndEveryAttemptsStatus) {
+TEST_P(HistoryStoreTest, StatusesShowTheLastAttemptAndEveryAttemptsStatus) {
   auto store = open(HistoryWrite);
-  // Run 1, attempt 1: a failed, b passed; attempt 2: a passed, c not executed.
+  // Run 1, attempt 1: a failed, b passed; attempt 2: a passed, c not
+  // executed; in part "other" of run 1, a failed, which is another object.
   record(*store, run("1", {object("a", StatusFailed), object("b", StatusPassed)}, "k1"));
   record(*store, run("2", {object("a", StatusPassed), object("c", StatusNotExecuted)}, "k1"));
+  record(*store, run("o", {object("a", StatusFailed)}, "k1", "other"));
   record(*store, run("3", {object("a", StatusFailed)}));
   const std::vector<std::string> keys = {"a", "b", "c", "unknown", "a"};
   const std::vector<int64_t> runs = {1, 2, 9};
@@ -119,15 +119,21 @@ TEST_F(HistoryStoreTest, StatusesShowTheLastAttemptAndEveryAttemptsStatus) {
       {StatusPassed, bit(StatusPassed) | bit(StatusFailed)}, {StatusFailed, bit(StatusFailed)}, absent,
   };
   std::vector<RunStatus> statuses;
-  ASSERT_TRUE(store->statuses(keys, runs, &statuses)) << store->error();
+  ASSERT_TRUE(store->statuses("report", keys, runs, &statuses)) << store->error();
   ASSERT_EQ(statuses.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(statuses[i].last, expected[i].last) << keys[i / runs.size()] << " in run " << runs[i % runs.size()];
     EXPECT_EQ(statuses[i].seen, expected[i].seen) << keys[i / runs.size()] << " in run " << runs[i % runs.size()];
   }
+  ASSERT_TRUE(store->statuses("other", {"a", "b"}, {1, 2}, &statuses)) << store->error();
+  ASSERT_EQ(statuses.size(), 4u);
+  EXPECT_EQ(statuses[0].last, StatusFailed);
+  EXPECT_EQ(statuses[0].seen, bit(StatusFailed));
+  EXPECT_EQ(statuses[1].last, StatusAbsent);
+  EXPECT_EQ(statuses[2].last, StatusAbsent);  // b is no object of "other"
 }
 
-TEST_F(HistoryStoreTest, FailingSinceIsTheStartOfTheStreakOfLastAttempts) {
+TEST_P(HistoryStoreTest, FailingSinceIsTheStartOfTheStreakOfLastAttempts) {
   auto store = open(HistoryWrite);
   // One column per run, 1 to 7; '-': not in that run. Run 5 has a second
   // attempt in which everything passed.
@@ -155,12 +161,46 @@ TEST_F(HistoryStoreTest, FailingSinceIsTheStartOfTheStreakOfLastAttempts) {
   };
   for (const auto& c : cases) {
     std::vector<int64_t> since;
-    ASSERT_TRUE(store->failingSince({"x", "y", "z", "w", "unknown"}, c.last, &since)) << store->error();
+    ASSERT_TRUE(store->failingSince("report", {"x", "y", "z", "w", "unknown"}, c.last, "", &since)) << store->error();
     EXPECT_EQ(since, c.since) << "up to run " << c.last;
   }
 }
 
-TEST_F(HistoryStoreTest, RunsBeforeAreTheNewestBelowOldestFirst) {
+TEST_P(HistoryStoreTest, StreaksPassOverRunsWithoutThePartAndKeepToTheirBranch) {
+  auto store = open(HistoryWrite);
+  // Runs 1 to 6; "main s F": branch main, part s, x failed; "main q":
+  // only part q.
+  const struct {
+    const char* branch;
+    const char* part;
+    ObjectStatus x;
+  } runs[] = {
+      {"main", "s", StatusFailed}, {"main", "s", StatusPassed}, {"main", "s", StatusFailed},
+      {"feature", "s", StatusPassed}, {"main", "q", StatusFailed}, {"main", "s", StatusFailed},
+  };
+  for (const auto& r : runs) record(*store, run(r.part, {object("x", r.x)}, "", r.part, r.branch));
+  // Then 40 runs of main, every other one without part s, x failing in
+  // the others: a streak longer than one read of runs.
+  for (int i = 0; i < 40; ++i)
+    record(*store, run("long", {object("x", StatusFailed)}, "", i % 2 ? "q" : "s", "main"));
+  const struct {
+    const char* part;
+    int64_t last;
+    const char* branch;
+    int64_t since;
+  } cases[] = {
+      {"s", 6, "main", 3},    {"s", 6, "feature", 0}, {"s", 5, "main", 0}, {"s", 4, "feature", 0},
+      {"q", 5, "main", 5},    {"q", 6, "main", 0},    {"s", 45, "main", 3}, {"q", 46, "main", 5},
+      {"s", 6, "", 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<int64_t> since;
+    ASSERT_TRUE(store->failingSince(c.part, {"x", "none"}, c.last, c.branch, &since)) << store->error();
+    EXPECT_EQ(since, (std::vector<int64_t>{c.since, 0})) << c.part << " up to run " << c.last << " of " << c.branch;
+  }
+}
+
+TEST_P(HistoryStoreTest, RunsBeforeAreTheNewestBelowOldestFirst) {
   auto store = open(HistoryWrite);
   for (int i = 1; i <= 5; ++i) record(*store, run(std::to_string(i), {object("a", StatusPassed)}));
   const struct {
@@ -173,12 +213,137 @@ TEST_F(HistoryStoreTest, RunsBeforeAreTheNewestBelowOldestFirst) {
   };
   for (const auto& c : cases) {
     std::vector<RunInfo> runs(3);
-    ASSERT_TRUE(store->runsBefore(c.before, c.count, &runs)) << store->error();
+    ASSERT_TRUE(store->runsBefore(RunFilter(), c.before, c.count, &runs)) << store->error();
     EXPECT_EQ(ids(runs), c.runs) << c.before << ", " << c.count;
   }
 }
 
-TEST_F(HistoryStoreTest, UntaggedContentIsFoundOnEitherSideOfTheTag) {
+TEST_P(HistoryStoreTest, ListingsTakeABranchAPartOrBoth) {
+  auto store = open(HistoryWrite);
+  // Runs 1 to 5 by branch and parts.
+  const struct {
+    const char* branch;
+    std::vector<const char*> parts;
+  } runs[] = {{"main", {"s", "q"}}, {"feature", {"s"}}, {"main", {"q"}}, {"main", {"s"}}, {"feature", {"q", "s"}}};
+  for (size_t r = 0; r < 5; ++r)
+    for (const char* part : runs[r].parts)
+      record(*store, run(part, {object("a", StatusPassed)}, "k" + std::to_string(r), part, runs[r].branch));
+  const std::string main = "main", feature = "feature", s = "s", q = "q", none = "none";
+  const struct {
+    const std::string* branch;
+    const std::string* part;
+    int64_t before;
+    size_t count;
+    std::vector<int64_t> runs;
+  } cases[] = {
+      {nullptr, nullptr, 0, 0, {1, 2, 3, 4, 5}}, {&main, nullptr, 0, 0, {1, 3, 4}}, {nullptr, &q, 0, 0, {1, 3, 5}},
+      {&main, &s, 0, 0, {1, 4}},                 {&feature, &q, 0, 0, {5}},         {&main, nullptr, 4, 1, {3}},
+      {nullptr, &s, 5, 2, {2, 4}},               {&none, nullptr, 0, 0, {}},        {&main, &none, 0, 0, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<RunInfo> listed;
+    ASSERT_TRUE(store->runsBefore({c.branch, c.part}, c.before, c.count, &listed)) << store->error();
+    EXPECT_EQ(ids(listed), c.runs) << (c.branch ? *c.branch : "any") << ", " << (c.part ? *c.part : "any")
+                                   << " before " << c.before;
+  }
+  EXPECT_EQ(allRuns(*store)[4].branch, "feature");
+}
+
+TEST_P(HistoryStoreTest, ARunShowsItsPartsLastAttemptsAndTheirSums) {
+  auto store = open(HistoryWrite);
+  const struct {
+    const char* key;
+    const char* part;
+    std::vector<RunObject> objects;
+    const char* label;
+    RecordedRun recorded;
+  } records[] = {
+      {"k1", "stack_test", {object("a", StatusFailed), object("b", StatusPassed)}, "s1", {1, 1}},
+      {"k1", "queue_test", {object("a", StatusFailed)}, "q1", {1, 1}},
+      {"k1", "queue_test", {object("a", StatusPassed), object("c", StatusNotExecuted)}, "q2", {1, 2}},
+      {"k2", "stack_test", {object("a", StatusPassed)}, "s2", {2, 1}},
+  };
+  for (const auto& r : records) {
+    NewRun next = run(r.label, r.objects, r.key, r.part);
+    next.info.label = r.label;
+    next.info.generated = std::string("2026-12-0") + r.label[1] + "T00:00:00";
+    const RecordedRun recorded = record(*store, next);
+    EXPECT_EQ(recorded.run, r.recorded.run) << r.label;
+    EXPECT_EQ(recorded.attempt, r.recorded.attempt) << r.label;
+  }
+  const std::vector<RunInfo> runs = allRuns(*store);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].totals.passed, 2);  // b, and a of queue_test's second attempt
+  EXPECT_EQ(runs[0].totals.inconclusive, 1);
+  EXPECT_EQ(runs[0].totals.failed, 1);
+  EXPECT_EQ(runs[0].totals.total, 4);
+  EXPECT_EQ(runs[0].attempts, 3);
+  EXPECT_EQ(runs[0].label, "q2");  // its newest attempt's
+  EXPECT_EQ(runs[0].generated, "2026-12-02T00:00:00");
+
+  std::vector<PartInfo> parts;
+  ASSERT_TRUE(store->runParts(1, &parts)) << store->error();
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].name, "queue_test");
+  EXPECT_EQ(parts[0].attempts, 2);
+  EXPECT_EQ(parts[0].label, "q2");
+  EXPECT_EQ(parts[0].totals.total, 2);
+  EXPECT_EQ(parts[1].name, "stack_test");
+  EXPECT_EQ(parts[1].totals.failed, 1);
+  EXPECT_FALSE(store->runParts(9, &parts));
+  EXPECT_EQ(store->error(), "no run 9");
+
+  const struct {
+    int64_t run;
+    const char* part;
+    std::vector<std::string> keys;
+  } objects[] = {{1, "queue_test", {"a", "c"}}, {2, "queue_test", {}}, {1, "none", {}}, {2, "stack_test", {"a"}}};
+  for (const auto& o : objects) {
+    std::vector<RunObject> read;
+    ASSERT_TRUE(store->runObjects(o.run, o.part, &read)) << store->error();
+    std::vector<std::string> keys;
+    for (const RunObject& each : read) keys.push_back(each.key);
+    EXPECT_EQ(keys, o.keys) << "run " << o.run << " " << o.part;
+  }
+  EXPECT_EQ(count("objects"), 4);  // a b of stack_test, a c of queue_test
+}
+
+TEST_P(HistoryStoreTest, ProjectsKeepTheirOwnRunsKeysAndObjects) {
+  auto app = open(HistoryWrite, "group/app");
+  auto lib = open(HistoryWrite, "group/lib");
+  EXPECT_EQ(record(*app, run("a1", {object("a", StatusFailed)}, "4711")).run, 1);
+  EXPECT_EQ(record(*lib, run("l1", {object("a", StatusPassed)}, "4711")).run, 2);
+  EXPECT_EQ(record(*app, run("a2", {object("a", StatusFailed)}, "4711")).attempt, 2);
+  EXPECT_EQ(record(*lib, run(std::string(32, '\x01'), {object("a", StatusPassed)})).run, 3);
+  EXPECT_EQ(ids(allRuns(*app)), (std::vector<int64_t>{1}));
+  EXPECT_EQ(ids(allRuns(*lib)), (std::vector<int64_t>{2, 3}));
+  RunInfo found;
+  bool present = false;
+  ASSERT_TRUE(lib->runWithKey("4711", &found, &present));
+  EXPECT_TRUE(present && found.id == 2);
+  ASSERT_TRUE(app->runWithContent("l1", &found, &present));
+  EXPECT_FALSE(present);
+  ASSERT_TRUE(app->runWithId(2, &found, &present));
+  EXPECT_FALSE(present);
+  bool untagged = true;
+  ASSERT_TRUE(app->holdsUntaggedContent(&untagged));
+  EXPECT_TRUE(untagged);  // "a1"
+  std::vector<RunObject> objects;
+  EXPECT_FALSE(app->runObjects(2, "report", &objects));
+  std::vector<int64_t> since;
+  ASSERT_TRUE(app->failingSince("report", {"a"}, 1, "", &since));
+  EXPECT_EQ(since, std::vector<int64_t>{1});
+  std::vector<RunStatus> statuses;
+  ASSERT_TRUE(lib->statuses("report", {"a"}, {1, 2}, &statuses));
+  EXPECT_EQ(statuses[0].last, StatusAbsent);  // run 1 is app's
+  EXPECT_EQ(statuses[1].last, StatusPassed);
+  std::vector<std::string> projects;
+  ASSERT_TRUE(app->projects(&projects));
+  EXPECT_EQ(projects, (std::vector<std::string>{"group/app", "group/lib"}));
+  EXPECT_EQ(count("objects"), 2);
+}
+
+TEST_P(HistoryStoreTest, UntaggedContentIsFoundOnEitherSideOfTheTag) {
   const std::string tagged = std::string(kDigestTag) + std::string(32, '\x01');
   const struct {
     std::string content;
@@ -188,7 +353,7 @@ TEST_F(HistoryStoreTest, UntaggedContentIsFoundOnEitherSideOfTheTag) {
       {"sha256", true}, {"sha256;", true}, {"sha255:", true},
   };
   for (const auto& c : cases) {
-    unlink(path_.c_str());
+    renew();
     auto store = open(HistoryWrite);
     record(*store, run(tagged, {}));
     record(*store, run(c.content, {}));
@@ -198,31 +363,235 @@ TEST_F(HistoryStoreTest, UntaggedContentIsFoundOnEitherSideOfTheTag) {
   }
 }
 
-TEST_F(HistoryStoreTest, KeepDropsOlderRunsWhatOnlyTheyHeldAndShrinksTheFile) {
+TEST_P(HistoryStoreTest, KeepDropsOlderRunsOfTheBranchAndWhatOnlyTheyHeld) {
   {
     auto store = open(HistoryWrite);
     for (int i = 0; i < 4; ++i) record(*store, run(std::to_string(i), manyObjects(3000, "run " + std::to_string(i) + " ")));
+    record(*store, run("other", {object("elsewhere", StatusPassed)}, "", "report", "feature"));
     record(*store, run("4", {object("stays", StatusFailed), object("gone", StatusFailed)}, "k4"));
     record(*store, run("4 again", {object("stays", StatusFailed)}, "k4"));
     record(*store, run("5", {object("stays", StatusFailed), object("new", StatusPassed)}));
   }
-  const size_t before = readFile(path_).size();
+  const size_t before = readFile(location_).size();
   {
     auto store = open(HistoryWrite);
     record(*store, run("6", {object("stays", StatusPassed)}), 3);
-    std::vector<RunInfo> runs;
-    ASSERT_TRUE(store->runsBefore(0, 0, &runs));
-    EXPECT_EQ(ids(runs), (std::vector<int64_t>{5, 6, 7}));
-    EXPECT_EQ(runs[0].attempts, 2);
+    const std::vector<RunInfo> runs = allRuns(*store);
+    EXPECT_EQ(ids(runs), (std::vector<int64_t>{5, 6, 7, 8}));  // run 5 of branch feature too
+    EXPECT_EQ(runs[1].attempts, 2);
   }
-  const size_t after = readFile(path_).size();
+  EXPECT_EQ(count("objects"), 4);  // elsewhere, stays, gone (in run 6's first attempt) and new
+  EXPECT_EQ(count("attempts"), 5);
+  EXPECT_EQ(count("results"), 4);
+  if (postgres_) return;
+  const size_t after = readFile(location_).size();
   printf("[ size     ] %zu bytes before --keep 3, %zu after\n", before, after);
   EXPECT_LT(after, before / 10);
-  EXPECT_EQ(count("objects"), 3);  // stays, gone (in run 5's first attempt) and new
-  EXPECT_EQ(count("attempts"), 4);
-  EXPECT_EQ(count("results"), 4);
   EXPECT_EQ(sql("PRAGMA freelist_count"), "0");
 }
+
+TEST_P(HistoryStoreTest, RecordRefusesRunsThatReadsWouldCallDamaged) {
+  auto store = open(HistoryWrite);
+  record(*store, run("r1", {object("a", StatusPassed)}));
+  const std::string before = state();
+  const char* const kLong = "a key or content longer than 256 bytes";
+  const struct {
+    const char* what;
+    void (*change)(NewRun*);
+    const char* error;
+  } cases[] = {
+      {"negative", [](NewRun* r) { r->info.totals.passed = -1; r->info.totals.total = 0; },
+       "the run's totals are no counts of a report"},
+      {"beyond 32 bits", [](NewRun* r) { r->info.totals.passed = r->info.totals.total = 1LL << 31; },
+       "the run's totals are no counts of a report"},
+      {"not adding up", [](NewRun* r) { r->info.totals.total = 7; }, "the run's totals are no counts of a report"},
+      {"a long run key", [](NewRun* r) { r->info.key.assign(257, 'k'); }, kLong},
+      {"a long content", [](NewRun* r) { r->content.assign(257, 'c'); }, kLong},
+      {"a long object key", [](NewRun* r) { r->objects[0].key.assign(257, 'o'); }, kLong},
+      {"a long part", [](NewRun* r) { r->part.assign(257, 'p'); }, kLong},
+      {"a long branch", [](NewRun* r) { r->info.branch.assign(257, 'b'); }, kLong},
+      {"a status of no kind", [](NewRun* r) { r->objects[0].status = static_cast<ObjectStatus>(9); },
+       "an object's status is none of ObjectStatus"},
+  };
+  for (const auto& c : cases) {
+    NewRun r = run("r2", {object("a", StatusPassed)});
+    c.change(&r);
+    RecordedRun recorded;
+    EXPECT_FALSE(store->record(r, 0, &recorded)) << c.what;
+    EXPECT_EQ(store->error(), c.error) << c.what;
+    EXPECT_EQ(state(), before) << c.what;
+  }
+  auto longProject = open(HistoryWrite, std::string(257, 'p'));
+  RecordedRun recorded;
+  EXPECT_FALSE(longProject->record(run("r3", {}), 0, &recorded));
+  EXPECT_EQ(longProject->error(), kLong);
+}
+
+TEST_P(HistoryStoreTest, ForeignAndNewerHistoriesAreRefusedAndLeftAsTheyWere) {
+  const struct {
+    const char* store;
+    bool history;  // made as a history first
+    const char* made;
+    const char* why;
+  } cases[] = {
+      {"sqlite", false, "CREATE TABLE t(x)", "not a history file (an SQLite database of another kind)"},
+      {"sqlite", false, "PRAGMA application_id = 7", "not a history file (an SQLite database of another kind)"},
+      {"sqlite", true, "PRAGMA user_version = 3", "made by a newer veldora-export (schema 3; this one knows up to 2)"},
+      {"postgres", false, "CREATE TABLE t(x integer)", "not a history file (a PostgreSQL database of another kind)"},
+      {"postgres", false, "CREATE TABLE veldora_history(mark text, schema bigint);"
+                          " INSERT INTO veldora_history VALUES('another program', 2)",
+       "not a history file (a PostgreSQL database of another kind)"},
+      {"postgres", true, "UPDATE veldora_history SET schema = 3",
+       "made by a newer veldora-export (schema 3; this one knows up to 2)"},
+      {"postgres", true, "DELETE FROM veldora_history", "not a history file (a PostgreSQL database of another kind)"},
+  };
+  for (const auto& c : cases) {
+    if (c.store != std::string(GetParam())) continue;
+    renew();
+    if (c.history) open(HistoryWrite);
+    sql(c.made);
+    EXPECT_EQ(refusal(HistoryWrite), c.why) << c.made;
+    EXPECT_EQ(refusal(HistoryRead), c.why) << c.made;
+  }
+}
+
+TEST_P(HistoryStoreTest, AReaderSeesOneStateWhileAWriterDropsRuns) {
+  {
+    auto store = open(HistoryWrite);
+    for (int i = 1; i <= 3; ++i) record(*store, run(std::to_string(i), {object("a", StatusFailed)}));
+  }
+  auto reader = open(HistoryRead);
+  ASSERT_TRUE(reader);
+  bool recorded = false;
+  std::thread writer([&] {
+    auto store = open(HistoryWrite);
+    RecordedRun r;
+    recorded = store && store->record(run("4", {object("b", StatusPassed)}), 1, &r);
+  });
+  for (int i = 0; i < 10; ++i) {
+    RunInfo info;
+    bool found = false;
+    std::vector<RunObject> objects;
+    EXPECT_TRUE(reader->runWithId(1, &info, &found) && found) << reader->error();
+    EXPECT_TRUE(reader->runObjects(1, "report", &objects)) << reader->error();
+    EXPECT_EQ(ids(allRuns(*reader)), (std::vector<int64_t>{1, 2, 3}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  reader.reset();
+  writer.join();
+  EXPECT_TRUE(recorded);
+  auto after = open(HistoryRead);
+  EXPECT_EQ(ids(allRuns(*after)), (std::vector<int64_t>{4}));
+}
+
+TEST_P(HistoryStoreTest, SixteenRecordsAtOnceAllLand) {
+  open(HistoryWrite);
+  // Eight shards of one run under one key, eight runs of other branches,
+  // each through a store of its own.
+  std::vector<std::thread> writers;
+  std::vector<std::string> errors(16);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 16; ++i) {
+    writers.emplace_back([&, i] {
+      std::string& error = errors[i];
+      auto store = openHistory(location_, "", HistoryWrite, &error);
+      const NewRun r = i < 8 ? run("shard", manyObjects(2000), "4711", "shard " + std::to_string(i), "main")
+                             : run("branch", manyObjects(2000), "", "report", "feature/" + std::to_string(i));
+      RecordedRun recorded;
+      if (store && !store->record(r, 0, &recorded)) error = store->error();
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  printf("[ at once  ] 16 records of 2,000 objects in %.2f s\n",
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  for (const std::string& error : errors) EXPECT_EQ(error, "");
+  auto store = open(HistoryRead);
+  RunInfo shards;
+  bool found = false;
+  ASSERT_TRUE(store->runWithKey("4711", &shards, &found) && found) << store->error();
+  EXPECT_EQ(shards.attempts, 8);
+  EXPECT_EQ(shards.totals.total, 8 * 2000);
+  std::vector<PartInfo> parts;
+  ASSERT_TRUE(store->runParts(shards.id, &parts));
+  EXPECT_EQ(parts.size(), 8u);
+  EXPECT_EQ(allRuns(*store).size(), 9u);
+  for (int i = 8; i < 16; ++i) {
+    const std::string branch = "feature/" + std::to_string(i);
+    std::vector<RunInfo> runs;
+    ASSERT_TRUE(store->runsBefore({&branch, nullptr}, 0, 0, &runs));
+    EXPECT_EQ(runs.size(), 1u) << branch;
+  }
+}
+
+// Everything the store tells of a project, runs by their order rather
+// than their ids (a copy numbers them anew).
+std::string everything(HistoryStore& store) {
+  std::string all;
+  const std::vector<RunInfo> runs = allRuns(store);
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const RunInfo& i = runs[r];
+    all += "run " + std::to_string(r) + " " + i.key + " " + i.branch + " " + i.generated + " " + i.label + " " +
+           std::to_string(i.totals.total) + " " + std::to_string(i.attempts) + "\n";
+    std::vector<PartInfo> parts;
+    EXPECT_TRUE(store.runParts(i.id, &parts)) << store.error();
+    for (const PartInfo& p : parts) {
+      all += " part " + p.name + " " + p.label + " " + std::to_string(p.attempts) + "\n";
+      std::vector<RunObject> objects;
+      EXPECT_TRUE(store.runObjects(i.id, p.name, &objects)) << store.error();
+      for (const RunObject& o : objects)
+        all += "  " + o.key + " " + o.path + " " + std::to_string(o.status) + " " + o.checks + "\n";
+    }
+  }
+  std::vector<StoredAttempt> attempts;
+  for (int64_t after = 0;;) {
+    EXPECT_TRUE(store.attempts(after, 2, &attempts, &after)) << store.error();
+    if (attempts.empty()) break;
+    for (const StoredAttempt& a : attempts)
+      all += "attempt " + a.run.part + " " + a.run.content + " " + a.run.info.label + " " +
+             std::to_string(a.run.objects.size()) + "\n";
+  }
+  return all;
+}
+
+TEST_P(HistoryStoreTest, ACopyEitherWayKeepsEveryRun) {
+  {
+    auto app = open(HistoryWrite, "group/app");
+    auto lib = open(HistoryWrite, "group/lib");
+    record(*app, run("a1", {object("a", StatusFailed, "x\t(failed 1 of 2 executions)"), object("b", StatusNotExecuted)},
+                     "4711", "stack_test", "main"));
+    record(*lib, run("l1", {object("a", StatusPassed)}));
+    record(*app, run("a2", {object("a", StatusPassed)}, "4712", "stack_test", "feature/x"));
+    record(*app, run("a1 queue", manyObjects(50), "4711", "queue_test", "main"));
+    record(*app, run("a1 again", {object("a", StatusPassed), object("c", StatusFailed, "title")}, "4711",
+                     "stack_test", "main"));
+    record(*app, run("a3", {}));
+  }
+  std::string serverUrl = server_;
+  if (serverUrl.empty()) serverUrl = testServerUrl();
+  if (serverUrl.empty()) GTEST_SKIP() << "no test server";
+  // The other kind of store, and back into this kind.
+  const std::string copySchema = "copy_" + std::to_string(getpid());
+  postgresSql(serverUrl, "DROP SCHEMA IF EXISTS " + copySchema + " CASCADE; CREATE SCHEMA " + copySchema);
+  const std::string other = postgres_ ? dir_ + "/copy.sqlite" : serverUrl + "?options=-csearch_path%3D" + copySchema;
+  const std::string back = postgres_ ? serverUrl + "?options=-csearch_path%3D" + copySchema : dir_ + "/back.sqlite";
+  std::string error;
+  EXPECT_TRUE(copyHistory(location_, other, &error)) << error;
+  EXPECT_TRUE(copyHistory(other, back, &error)) << error;
+  for (const char* project : {"group/app", "group/lib"}) {
+    auto source = open(HistoryRead, project);
+    const std::string expected = everything(*source);
+    for (const std::string& copy : {other, back}) {
+      auto copied = openHistory(copy, project, HistoryRead, &error);
+      ASSERT_TRUE(copied) << error;
+      EXPECT_EQ(everything(*copied), expected) << project << " in " << copy;
+    }
+  }
+  EXPECT_FALSE(copyHistory(location_, other, &error));
+  EXPECT_EQ(error, shownLocation(other) + ": holds runs of project \"group/app\" already");
+  postgresSql(serverUrl, "DROP SCHEMA " + copySchema + " CASCADE");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, HistoryStoreTest, testing::Values("sqlite", "postgres"));
 
 class Schema1Test : public HistoryFileTest {
  protected:
@@ -245,15 +614,20 @@ TEST_F(Schema1Test, IsReadAsItIsAndBroughtUpToDateByWriting) {
   for (const HistoryAccess access : {HistoryRead, HistoryWrite}) {
     auto store = open(access);
     ASSERT_TRUE(store);
-    std::vector<RunInfo> runs;
-    ASSERT_TRUE(store->runsBefore(0, 0, &runs)) << store->error();
+    // Project "", branch "", part "report".
+    const std::vector<RunInfo> runs = allRuns(*store);
     ASSERT_EQ(ids(runs), (std::vector<int64_t>{1, 2}));
     EXPECT_EQ(runs[0].key, "");
+    EXPECT_EQ(runs[0].branch, "");
     EXPECT_EQ(runs[0].attempts, 1);
     EXPECT_EQ(runs[1].label, "b41e007");
     EXPECT_EQ(runs[1].totals.total, 2);
+    std::vector<PartInfo> parts;
+    ASSERT_TRUE(store->runParts(2, &parts)) << store->error();
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].name, "report");
     std::vector<RunObject> objects;
-    ASSERT_TRUE(store->runObjects(1, &objects)) << store->error();
+    ASSERT_TRUE(store->runObjects(1, "report", &objects)) << store->error();
     ASSERT_EQ(objects.size(), 3u);
     EXPECT_EQ(objects[1].checks,
               "x == 1\t(failed 1 of 3 executions)\ntitle of b (with words)\nstate\t(2 executions)\n"
@@ -271,6 +645,10 @@ TEST_F(Schema1Test, IsReadAsItIsAndBroughtUpToDateByWriting) {
   EXPECT_EQ(sql("PRAGMA auto_vacuum"), "2");
   auto store = open(HistoryWrite);
   EXPECT_EQ(record(*store, run("3", {object("a", StatusFailed)})).run, 3);
+  std::vector<RunStatus> statuses;
+  ASSERT_TRUE(store->statuses("report", {"a"}, {1, 3}, &statuses));
+  EXPECT_EQ(statuses[1].last, StatusFailed);  // the object of schema 1, recorded again
+  EXPECT_EQ(count("objects"), 3);
 }
 
 TEST_F(Schema1Test, LeavingWalWaitsForAnotherConnection) {
@@ -296,45 +674,15 @@ TEST_F(Schema1Test, ADamagedRunStopsTheMigrationAndTheFileStaysAsItWas) {
   EXPECT_EQ(refusal(HistoryRead), why);
 }
 
-TEST_F(HistoryStoreTest, RecordRefusesRunsThatReadsWouldCallDamaged) {
-  auto store = open(HistoryWrite);
-  record(*store, run("r1", {object("a", StatusPassed)}));
-  const std::string before = readFile(path_);
-  const struct {
-    const char* what;
-    void (*change)(NewRun*);
-    const char* error;
-  } cases[] = {
-      {"negative", [](NewRun* r) { r->info.totals.passed = -1; r->info.totals.total = 0; },
-       "the run's totals are no counts of a report"},
-      {"beyond 32 bits", [](NewRun* r) { r->info.totals.passed = r->info.totals.total = 1LL << 31; },
-       "the run's totals are no counts of a report"},
-      {"not adding up", [](NewRun* r) { r->info.totals.total = 7; }, "the run's totals are no counts of a report"},
-      {"a long run key", [](NewRun* r) { r->info.key.assign(257, 'k'); },
-       "a key or content longer than 256 bytes"},
-      {"a long content", [](NewRun* r) { r->content.assign(257, 'c'); }, "a key or content longer than 256 bytes"},
-      {"a long object key", [](NewRun* r) { r->objects[0].key.assign(257, 'o'); },
-       "a key or content longer than 256 bytes"},
-      {"a status of no kind", [](NewRun* r) { r->objects[0].status = static_cast<ObjectStatus>(9); },
-       "an object's status is none of ObjectStatus"},
-  };
-  for (const auto& c : cases) {
-    NewRun r = run("r2", {object("a", StatusPassed)});
-    c.change(&r);
-    RecordedRun recorded;
-    EXPECT_FALSE(store->record(r, 0, &recorded)) << c.what;
-    EXPECT_EQ(store->error(), c.error) << c.what;
-    EXPECT_TRUE(readFile(path_) == before) << c.what;
-  }
-}
+using HistoryFileOnlyTest = HistoryFileTest;
 
-TEST_F(HistoryStoreTest, AnEmptyFileBecomesAHistory) {
+TEST_F(HistoryFileOnlyTest, AnEmptyFileBecomesAHistory) {
   writeFile(path_, "");
   auto store = open(HistoryWrite);
   EXPECT_EQ(record(*store, run("r1", {object("a", StatusPassed)})).run, 1);
 }
 
-TEST_F(HistoryStoreTest, AMissingFileIsCreatedForWritingOnlyAndNothingBeside) {
+TEST_F(HistoryFileOnlyTest, AMissingFileIsCreatedForWritingOnlyAndNothingBeside) {
   EXPECT_EQ(refusal(HistoryRead), "cannot open: No such file or directory");
   EXPECT_NE(access(path_.c_str(), F_OK), 0);
   open(HistoryWrite);
@@ -343,59 +691,68 @@ TEST_F(HistoryStoreTest, AMissingFileIsCreatedForWritingOnlyAndNothingBeside) {
   EXPECT_EQ(sql("PRAGMA user_version"), "2");
 }
 
-TEST_F(HistoryStoreTest, FilesThatAreNoHistoryAreRefusedAndLeftAsTheyWere) {
+TEST_F(HistoryFileOnlyTest, FilesThatAreNoSqliteAreRefusedAndLeftAsTheyWere) {
+  writeFile(path_, "<XROD><APIDOC/></XROD>\n");
+  EXPECT_EQ(refusal(HistoryWrite), "not a history file (not SQLite)");
+  EXPECT_EQ(refusal(HistoryRead), "not a history file (not SQLite)");
+  EXPECT_FALSE(looksLikeHistory(path_));
+}
+
+using HistoryServerTest = HistoryStoreTest;
+
+TEST_P(HistoryServerTest, AnEmptyDatabaseReadsAsNoRunsAndStaysEmpty) {
+  auto store = open(HistoryRead, "group/app");
+  ASSERT_TRUE(store);
+  EXPECT_TRUE(allRuns(*store).empty());
+  RunInfo info;
+  bool found = true;
+  EXPECT_TRUE(store->runWithKey("4711", &info, &found));
+  EXPECT_FALSE(found);
+  EXPECT_EQ(state(), "");
+}
+
+TEST_P(HistoryServerTest, OneThatCannotBeReachedIsSaidQuicklyWithoutThePassword) {
+  // A port that nothing listens on.
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(getsockname(s, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  close(s);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  const std::string url = "postgresql://ci:secret@127.0.0.1:" + port + "/veldora?sslmode=disable&password=secret";
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  EXPECT_FALSE(openHistory(url, "", HistoryRead, &error));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+  EXPECT_EQ(error.rfind("127.0.0.1:" + port + ": ", 0), 0u) << error;
+  EXPECT_EQ(error.find("secret"), std::string::npos) << error;
+  EXPECT_EQ(shownLocation(url), "postgresql://ci@127.0.0.1:" + port + "/veldora?sslmode=disable");
+}
+
+TEST(HistoryLocation, ServersAreToldFromFilesAndShownWithoutPasswords) {
   const struct {
-    bool history;  // made as a history first, else as an empty file
-    const char* made;
-    const char* why;
+    const char* location;
+    bool server;
+    const char* shown;
   } cases[] = {
-      {false, "", "not a history file (not SQLite)"},
-      {false, "CREATE TABLE t(x)", "not a history file (an SQLite database of another kind)"},
-      {false, "PRAGMA application_id = 7", "not a history file (an SQLite database of another kind)"},
-      {true, "PRAGMA user_version = 3", "made by a newer veldora-export (schema 3; this one knows up to 2)"},
+      {"history.sqlite", false, "history.sqlite"},
+      {"postgres://db/veldora", true, "postgres://db/veldora"},
+      {"postgresql://ci:s3cr@t@db.example.com:5432/veldora", true, "postgresql://ci@db.example.com:5432/veldora"},
+      {"postgresql://ci:pw@db/v?password=pw&sslmode=require", true, "postgresql://ci@db/v?sslmode=require"},
+      {"postgresql://:pw@db", true, "postgresql://@db"},
+      {"postgresql://db?password=pw", true, "postgresql://db"},
+      {"postgresql:/db", false, "postgresql:/db"},
   };
   for (const auto& c : cases) {
-    unlink(path_.c_str());
-    writeFile(path_, "<XROD><APIDOC/></XROD>\n");
-    if (*c.made) unlink(path_.c_str());
-    if (c.history) open(HistoryWrite);
-    if (*c.made) sql(c.made);
-    EXPECT_EQ(refusal(HistoryWrite), c.why) << c.made;
-    EXPECT_EQ(refusal(HistoryRead), c.why) << c.made;
+    EXPECT_EQ(isHistoryServer(c.location), c.server) << c.location;
+    EXPECT_EQ(looksLikeHistory(c.location), c.server) << c.location;
+    EXPECT_EQ(shownLocation(c.location), c.shown) << c.location;
   }
 }
 
-TEST_F(HistoryStoreTest, AReaderSeesOneStateWhileAWriterDropsRuns) {
-  {
-    auto store = open(HistoryWrite);
-    for (int i = 1; i <= 3; ++i) record(*store, run(std::to_string(i), {object("a", StatusFailed)}));
-  }
-  auto reader = open(HistoryRead);
-  ASSERT_TRUE(reader);
-  bool recorded = false;
-  std::thread writer([&] {
-    auto store = open(HistoryWrite);
-    RecordedRun r;
-    recorded = store && store->record(run("4", {object("b", StatusPassed)}), 1, &r);
-  });
-  for (int i = 0; i < 10; ++i) {
-    RunInfo info;
-    bool found = false;
-    std::vector<RunObject> objects;
-    std::vector<RunInfo> runs;
-    EXPECT_TRUE(reader->runWithId(1, &info, &found) && found) << reader->error();
-    EXPECT_TRUE(reader->runObjects(1, &objects)) << reader->error();
-    EXPECT_TRUE(reader->runsBefore(0, 0, &runs)) << reader->error();
-    EXPECT_EQ(ids(runs), (std::vector<int64_t>{1, 2, 3}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  reader.reset();
-  writer.join();
-  EXPECT_TRUE(recorded);
-  auto after = open(HistoryRead);
-  std::vector<RunInfo> runs;
-  ASSERT_TRUE(after->runsBefore(0, 0, &runs));
-  EXPECT_EQ(ids(runs), (std::vector<int64_t>{4}));
-}
+INSTANTIATE_TEST_SUITE_P(Server, HistoryServerTest, testing::Values("postgres"));
 
 }  // namespace
