@@ -1,38 +1,38 @@
 // Where a history is: a file (SQLite) or a server's URL (PostgreSQL), and
 // how messages show it:
 //
-//   history.sqlite
-//   postgresql://ci:secret@db.example.com:5432/veldora?sslmode=require  ->  postgresql://ci@db.example.com:5432/veldora?sslmode=require
+//   history.sqlite                                                     ->  history.sqlite
+//   postgresql://ci:secret@db.example.com:5432/veldora?sslmode=require  ->  db.example.com:5432
+//
+// A server is named by its host and port alone: never a password, and the
+// form its connection failures take ("db.example.com:5432: connection
+// refused").
 #include "export/history/history_core.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 const char* const kSchemes[] = {"postgresql://", "postgres://"};
 
-// The password of a URL's user ("user:password@host") and of its query
-// ("?password=..."), dropped.
-std::string withoutPassword(const std::string& url, size_t authority) {
-  std::string shown = url;
-  const size_t end = std::min(shown.find('/', authority), shown.find('?', authority));
-  const size_t at = shown.rfind('@', end == std::string::npos ? std::string::npos : end);
-  if (at != std::string::npos && at >= authority) {
-    const size_t colon = shown.find(':', authority);
-    if (colon < at) shown.erase(colon, at - colon);
-  }
-  const size_t query = shown.find('?', authority);
-  if (query == std::string::npos) return shown;
-  std::string kept;
-  for (size_t start = query + 1; start <= shown.size();) {
-    size_t stop = shown.find('&', start);
-    if (stop == std::string::npos) stop = shown.size();
-    const std::string pair = shown.substr(start, stop - start);
-    if (pair.compare(0, 9, "password=") != 0 && !pair.empty()) kept += (kept.empty() ? "" : "&") + pair;
-    start = stop + 1;
-  }
-  return shown.substr(0, query) + (kept.empty() ? "" : "?" + kept);
+// The server's "HOST:PORT" from the URL's authority, past its user and
+// password; where the URL names none, libpq's PGHOST and PGPORT, else its
+// defaults.
+std::string serverName(const std::string& url, size_t authority) {
+  const size_t end = std::min({url.find('/', authority), url.find('?', authority), url.size()});
+  std::string hostPort = url.substr(authority, end - authority);
+  const size_t at = hostPort.rfind('@');
+  if (at != std::string::npos) hostPort.erase(0, at + 1);
+  const size_t colon = hostPort.rfind(':');
+  std::string host = hostPort.substr(0, colon);
+  std::string port = colon == std::string::npos ? std::string() : hostPort.substr(colon + 1);
+  const char* envHost = getenv("PGHOST");
+  const char* envPort = getenv("PGPORT");
+  if (host.empty()) host = envHost && *envHost ? envHost : "localhost";
+  if (port.empty()) port = envPort && *envPort ? envPort : "5432";
+  return host + ":" + port;
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ bool looksLikeHistory(const std::string& location) {
 
 std::string shownLocation(const std::string& location) {
   if (!isHistoryServer(location)) return location;
-  return withoutPassword(location, location.find("://") + 3);
+  return serverName(location, location.find("://") + 3);
 }
 
 std::unique_ptr<HistoryStore> openHistory(const std::string& location, const std::string& project,
